@@ -1,0 +1,298 @@
+// The web updater against nginx (HTTP and HTTPS with a test CA) and tinyproxy (basic
+// authentication), all started here on 127.0.0.1.
+#include "support/web_peers.h"
+#include "support/web_recording_hooks.h"
+
+#include <vedidoredo/VxInCnst.h>
+#include <vedidoredo/vxiupdate.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime FileTime(QDate(2023, 5, 17), QTime(10, 20, 30), Qt::UTC);
+
+QByteArray Pattern(int Size, quint32 Seed)
+{
+    QByteArray B(Size, Qt::Uninitialized);
+    QRandomGenerator G(Seed);
+    for (int I = 0; I < Size; ++I)
+        B[I] = static_cast<char>(G.generate() & 0xFF);
+    return B;
+}
+
+bool Write(const QString& Path, const QByteArray& Data, const QDateTime& Time = {})
+{
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile F(Path);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Data) != Data.size())
+        return false;
+    return !Time.isValid() || F.setFileTime(Time, QFileDevice::FileModificationTime);
+}
+
+QByteArray Read(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+class WebServers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = new QTemporaryDir;
+        Nginx = new vxtest::TNginxPeer;
+        Content = Pattern(300000, 7);
+        Write(Root->filePath(QStringLiteral("files/app.bin")), Content, FileTime);
+        Write(Root->filePath(QStringLiteral("private/secret.txt")), "for members only", FileTime);
+        if (!Nginx->Start(Root->path()))
+            StartError = Nginx->Error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Nginx;
+        delete Root;
+        Nginx = nullptr;
+        Root = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!StartError.isEmpty())
+            GTEST_FAIL() << StartError.toStdString();
+        ASSERT_TRUE(Local.isValid());
+        LocalFile = Local.filePath(QStringLiteral("app.bin"));
+        U.SetHost(QStringLiteral("127.0.0.1"));
+        U.SetPort(Nginx->HttpPort);
+        U.SetRemoteFileName(QStringLiteral("/files/app.bin"));
+        U.SetLocalFileName(LocalFile);
+        U.SetLoginPrompt(false);
+        VxInetClearTrustedCertificates();
+    }
+    void UseHttps()
+    {
+        U.SetService(isHTTPS);
+        U.SetPort(Nginx->HttpsPort);
+    }
+
+    static QTemporaryDir* Root;
+    static vxtest::TNginxPeer* Nginx;
+    static QString StartError;
+    static QByteArray Content;
+    QTemporaryDir Local;
+    QString LocalFile;
+    TVxWebUpdater U;
+};
+
+QTemporaryDir* WebServers::Root = nullptr;
+vxtest::TNginxPeer* WebServers::Nginx = nullptr;
+QString WebServers::StartError;
+QByteArray WebServers::Content;
+
+}  // namespace
+
+TEST_F(WebServers, HttpDownloadsOnceAndThenSkips)
+{
+    QList<TVxIAction> Actions;
+    U.SetOnActionChange([&](QObject*) { Actions << U.Action(); });
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(U.RemoteFileSize(), 300000u);
+    EXPECT_EQ(DateTimeToQDateTime(U.RemoteFileCreated(), Qt::UTC), FileTime);
+    EXPECT_EQ(Read(LocalFile), Content);
+    EXPECT_EQ(QFileInfo(LocalFile).lastModified().toUTC(), FileTime);
+    EXPECT_TRUE(Actions.contains(iaDownloaded));
+
+    Actions.clear();
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isSkipped);
+    EXPECT_FALSE(Actions.contains(iaDownloading));
+
+    // A local copy that is older is fetched again.
+    QFile F(LocalFile);
+    ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+    F.setFileTime(FileTime.addDays(-1), QFileDevice::FileModificationTime);
+    F.close();
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isFinished);
+}
+
+TEST_F(WebServers, MissingFilesAndServerErrorsLeaveTheLocalFileAlone)
+{
+    ASSERT_TRUE(Write(LocalFile, "keep me"));
+    for (const char* Path : {"/files/none.bin", "/error500"}) {
+        U.SetRemoteFileName(QLatin1String(Path));
+        EXPECT_TRUE(U.Execute()) << Path;
+        EXPECT_EQ(U.Status(), isNotFound) << Path;
+        EXPECT_EQ(Read(LocalFile), QByteArray("keep me"));
+    }
+}
+
+TEST_F(WebServers, AbortFromOnProgressKeepsTheOldCopy)
+{
+    ASSERT_TRUE(Write(LocalFile, "old copy"));
+    int Calls = 0;
+    U.SetOnProgress([&](QObject*, int, int Max, bool& Abort) {
+        EXPECT_EQ(Max, 300000);
+        Abort = ++Calls == 10;
+    });
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_EQ(Calls, 10);
+    EXPECT_EQ(Read(LocalFile), QByteArray("old copy"));
+    EXPECT_EQ(QDir(Local.path()).entryList(QDir::Files), QStringList({"app.bin"}));
+}
+
+TEST_F(WebServers, ResumeContinuesAPartialFile)
+{
+    U.SetResumeDownload(true);
+    ASSERT_TRUE(Write(LocalFile, Content.left(123456)));
+    int Last = 0;
+    U.SetOnProgress([&](QObject*, int Cur, int, bool&) { Last = Cur; });
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(Last, 300000 - 123456);
+    EXPECT_EQ(Read(LocalFile), Content);
+    EXPECT_EQ(QFileInfo(LocalFile).lastModified().toUTC(), FileTime);
+}
+
+TEST_F(WebServers, BasicAuthenticationWithRightAndWrongCredentials)
+{
+    U.SetRemoteFileName(QStringLiteral("/private/secret.txt"));
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isNotFound);
+    EXPECT_EQ(U.LastError(), strVxInEAuthRequired);
+    EXPECT_FALSE(QFile::exists(LocalFile));
+
+    U.SetUser(QStringLiteral("user"));
+    U.SetPassword(QStringLiteral("wrong"));
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isNotFound);
+
+    // The prompt gives the right password.
+    vxtest::TRecordingHooks Hooks;
+    Hooks.LogonAnswers = {{true, QStringLiteral("user"), QStringLiteral("secret")}};
+    U.SetLoginPrompt(true);
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(Read(LocalFile), QByteArray("for members only"));
+    EXPECT_EQ(Hooks.LogonCaptions, QStringList({strVxInLogon + QStringLiteral("|user|wrong")}));
+    EXPECT_EQ(U.Password(), QStringLiteral("secret"));
+}
+
+TEST_F(WebServers, HttpsWithTheTestCaTrusted)
+{
+    UseHttps();
+    ASSERT_TRUE(VxInetAddTrustedCertificates(Nginx->CaFile));
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(Read(LocalFile), Content);
+    EXPECT_EQ(QFileInfo(LocalFile).lastModified().toUTC(), FileTime);
+}
+
+TEST_F(WebServers, HttpsWithAnUnknownCaFails)
+{
+    UseHttps();
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << U.LastError().toStdString();
+    EXPECT_FALSE(QFile::exists(LocalFile));
+}
+
+TEST_F(WebServers, WholeUrlsOverHttpAndHttps)
+{
+    class Fetcher : public TVxCustomWebComponent {
+    public:
+        using TVxCustomWebComponent::ReadHTTPGetResponseString;
+        void InternalExecute() override {}
+    } F;
+    VxInetAddTrustedCertificates(Nginx->CaFile);
+    const QString Http = QStringLiteral("http://127.0.0.1:%1/private/secret.txt").arg(Nginx->HttpPort);
+    EXPECT_TRUE(F.ReadHTTPGetResponseString(Http).contains(QStringLiteral("401")));  // the error page itself
+    const QString WithUser = QStringLiteral("https://user:secret@127.0.0.1:%1/private/secret.txt").arg(Nginx->HttpsPort);
+    EXPECT_EQ(F.ReadHTTPGetResponseString(WithUser), QStringLiteral("for members only"));
+}
+
+namespace {
+
+class WebProxy : public WebServers {
+protected:
+    static void SetUpTestSuite()
+    {
+        WebServers::SetUpTestSuite();
+        Proxy = new vxtest::TProxyPeer;
+        if (StartError.isEmpty() && !Proxy->Start())
+            StartError = Proxy->Error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Proxy;
+        Proxy = nullptr;
+        WebServers::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        WebServers::SetUp();
+        U.Proxy()->SetServer(QStringLiteral("127.0.0.1"));
+        U.Proxy()->SetPort(Proxy->Port);
+        U.Proxy()->SetUseProxy(true);
+    }
+    static vxtest::TProxyPeer* Proxy;
+};
+
+vxtest::TProxyPeer* WebProxy::Proxy = nullptr;
+
+}  // namespace
+
+TEST_F(WebProxy, DownloadsThroughTheProxyWithItsLogin)
+{
+    U.Proxy()->SetUser(QStringLiteral("proxyuser"));
+    U.Proxy()->SetPassword(QStringLiteral("proxypass"));
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(Read(LocalFile), Content);
+
+    // HTTPS goes through a tunnel of the same proxy.
+    QFile::remove(LocalFile);
+    UseHttps();
+    VxInetAddTrustedCertificates(Nginx->CaFile);
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(Read(LocalFile), Content);
+}
+
+TEST_F(WebProxy, RefusedProxyLoginIsAMissingFile)
+{
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isNotFound);
+    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    UseHttps();
+    EXPECT_TRUE(U.Execute());
+    EXPECT_EQ(U.Status(), isNotFound);
+    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    EXPECT_FALSE(QFile::exists(LocalFile));
+}
+
+TEST_F(WebProxy, ProxyLoginFromThePrompt)
+{
+    vxtest::TRecordingHooks Hooks;
+    Hooks.LogonAnswers = {{true, QStringLiteral("proxyuser"), QStringLiteral("proxypass")}};
+    U.SetLoginPrompt(true);
+    EXPECT_TRUE(U.Execute()) << U.LastError().toStdString();
+    EXPECT_EQ(U.Status(), isFinished);
+    EXPECT_EQ(Hooks.LogonCaptions, QStringList({strVxInProxyLogon + QStringLiteral("||")}));
+    EXPECT_EQ(U.Proxy()->User(), QStringLiteral("proxyuser"));
+    EXPECT_EQ(Read(LocalFile), Content);
+}
+
+TEST_F(WebProxy, UnreachableProxyFails)
+{
+    U.Proxy()->SetPort(vxtest::FreeLocalPort());
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+}
