@@ -1,62 +1,71 @@
 // `vx ls URL-OR-DIR`: lists a remote FTP directory or a local one.
+#include "VxConsole.h"
 #include "VxRegistry.h"
 #include "cmd_web_common.h"
 
 #include <vedidoredo/vxidir.h>
 
-#include <cstdio>
-
 namespace {
 
-void Say(const QString& Text)
+int Usage(const QString& Message)
 {
-    std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+    vx::PrintError(QStringLiteral("ls: ") + Message + QStringLiteral(" (see vx ls --help)"));
+    return vx::ExitUsage;
 }
 
 int RunLs(const QStringList& Args)
 {
     const vxweb::Options O = vxweb::Parse(Args, {QStringLiteral("--mask"), QStringLiteral("-r")});
-    if (!O.Error.isEmpty() || !O.Rest.isEmpty()) {
-        Say(QStringLiteral("vx ls: %1").arg(O.Error.isEmpty() ? QStringLiteral("one URL or directory, please")
-                                                               : O.Error));
-        Say(QStringLiteral("usage: vx ls URL-OR-DIR [--mask M] [-r] [--user U] [--password P] [--timeout S]"));
-        return 64;
-    }
+    if (!O.Error.isEmpty())
+        return Usage(O.Error);
+    if (!O.Rest.isEmpty())
+        return Usage(QStringLiteral("one URL or directory only, got '%1' as well").arg(O.Rest.first()));
     TVxRemoteFiles L;
     QString Error;
     const QString Dir = vxweb::Configure(&L, O, Error);
-    if (Dir.isEmpty()) {
-        Say(QStringLiteral("vx ls: ") + Error);
-        return 64;
-    }
+    if (Dir.isEmpty())
+        return Usage(Error);
     L.SetDirectory(Dir);
     if (!O.Mask.isEmpty())
         L.SetWildCard(O.Mask);
     L.SetSubFolders(O.Recursive);
     try {
         L.Execute();
-    } catch (const std::exception& E) {
-        Say(QStringLiteral("vx ls: ") + QString::fromUtf8(E.what()));
-        return 2;
+    } catch (const EVxError& E) {
+        vx::PrintError(QStringLiteral("ls: ") + E.Message());
+        return vx::ExitError;
     }
+    QString Lines;
     for (const QString& Line : L.FileList())
-        std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
+        Lines += Line + QLatin1Char('\n');
+    vx::WriteOutText(Lines);
     switch (L.Status()) {
     case isFinished:
-        return 0;
+        return vx::ExitOk;
     case isNotFound:
-        Say(QStringLiteral("vx ls: %1: nothing listed%2").arg(O.Target, vxweb::Reason(&L)));
-        return 3;
+        vx::PrintError(QStringLiteral("ls: %1: nothing listed (an empty or missing directory)%2")
+                           .arg(O.Target, vxweb::Reason(&L)));
+        return vx::ExitFalse;
     default:
-        Say(QStringLiteral("vx ls: %1: failed%2").arg(O.Target, vxweb::Reason(&L)));
-        return 1;
+        vx::PrintError(QStringLiteral("ls: %1: failed%2").arg(O.Target, vxweb::Reason(&L)));
+        return vx::ExitFalse;
     }
 }
 
 }  // namespace
 
-VX_REGISTER_COMMAND("ls",
-                    "ls URL-OR-DIR [--mask M] [-r] [--user U] [--password P]  list an FTP directory "
-                    "(ftp://user:password@host/dir) or a local one; -r with every subdirectory",
-                    RunLs)
+VX_REGISTER_COMMAND_HELP(
+    "ls", "ls URL-OR-DIR [--mask M] [-r]  list an FTP directory or a local one",
+    "Lists the entries of ftp://[USER[:PASSWORD]@]HOST[:PORT]/DIR, or of a directory\n"
+    "path, one per line: FTP names bare when DIR is the server's current directory,\n"
+    "else with their directory; local entries with their directory, \".\" and \"..\"\n"
+    "included.\n"
+    "\n"
+    "Options:\n"
+    "  --mask M              only names matching M (* and ?; the default *.* lists all)\n"
+    "  -r, --recursive       every subdirectory as well\n"
+    "  --user U, --password P  the FTP login\n"
+    "  --timeout SECONDS     give up on a server silent for that long\n"
+    "\n"
+    "Exit status: 0 listed, 1 nothing listed or failed, 64 a usage error.\n",
+    RunLs)

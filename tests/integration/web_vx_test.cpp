@@ -1,0 +1,206 @@
+// `vx update`, `vx ls` and `vx run` of the web components, run as the built binary
+// against nginx and pyftpdlib started here on 127.0.0.1.
+#include "support/web_peers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct VxRun {
+    int Status = -1;
+    QString Out, Err;
+};
+
+VxRun Vx(const QStringList& Args)
+{
+    VxRun R;
+    QProcess P;
+    P.setStandardInputFile(QProcess::nullDevice());
+    P.start(QStringLiteral(VX_TOOL_PATH), Args);
+    if (!P.waitForStarted(10000))
+        return R;
+    if (!P.waitForFinished(60000)) {
+        P.kill();
+        P.waitForFinished(5000);
+        return R;
+    }
+    R.Status = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+    R.Out = QString::fromUtf8(P.readAllStandardOutput());
+    R.Err = QString::fromUtf8(P.readAllStandardError());
+    return R;
+}
+
+bool Write(const QString& Path, const QByteArray& Data)
+{
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile F(Path);
+    return F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size();
+}
+
+QByteArray Read(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+class WebVx : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Root = new QTemporaryDir;
+        Nginx = new vxtest::TNginxPeer;
+        Ftp = new vxtest::TFtpPeer;
+        Content = QByteArray(70000, 'v');
+        Write(Root->filePath(QStringLiteral("www/file.bin")), Content);
+        Write(Root->filePath(QStringLiteral("ftp/pub/file.bin")), Content);
+        Write(Root->filePath(QStringLiteral("ftp/pub/sub/deep.txt")), "deep");
+        Write(Root->filePath(QStringLiteral("ftp/top.txt")), "top");
+        if (!Nginx->Start(Root->filePath(QStringLiteral("www"))))
+            StartError = Nginx->Error;
+        else if (!Ftp->Start(Root->filePath(QStringLiteral("ftp"))))
+            StartError = Ftp->Error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Ftp;
+        delete Nginx;
+        delete Root;
+        Ftp = nullptr;
+        Nginx = nullptr;
+        Root = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!StartError.isEmpty())
+            GTEST_FAIL() << StartError.toStdString();
+        LocalFile = Local.filePath(QStringLiteral("file.bin"));
+    }
+    QString FtpUrl(const QString& Path) const
+    {
+        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(Ftp->Port).arg(Path);
+    }
+
+    static QTemporaryDir* Root;
+    static vxtest::TNginxPeer* Nginx;
+    static vxtest::TFtpPeer* Ftp;
+    static QString StartError;
+    static QByteArray Content;
+    QTemporaryDir Local;
+    QString LocalFile;
+};
+
+QTemporaryDir* WebVx::Root = nullptr;
+vxtest::TNginxPeer* WebVx::Nginx = nullptr;
+vxtest::TFtpPeer* WebVx::Ftp = nullptr;
+QString WebVx::StartError;
+QByteArray WebVx::Content;
+
+}  // namespace
+
+TEST_F(WebVx, UpdateOverEveryService)
+{
+    const QStringList Sources = {
+        QStringLiteral("http://127.0.0.1:%1/file.bin").arg(Nginx->HttpPort),
+        QStringLiteral("https://127.0.0.1:%1/file.bin").arg(Nginx->HttpsPort),
+        FtpUrl(QStringLiteral("/pub/file.bin")),
+        Root->filePath(QStringLiteral("www/file.bin")),
+    };
+    for (const QString& Source : Sources) {
+        QFile::remove(LocalFile);
+        const QStringList Args = {QStringLiteral("update"), Source, LocalFile, QStringLiteral("--cacert"), Nginx->CaFile};
+        VxRun R = Vx(Args);
+        EXPECT_EQ(R.Status, 0) << Source.toStdString() << ": " << R.Err.toStdString();
+        EXPECT_EQ(R.Out, LocalFile + QStringLiteral(": downloaded 70000 bytes\n"));
+        EXPECT_EQ(Read(LocalFile), Content);
+        R = Vx(Args);
+        EXPECT_EQ(R.Status, 0) << R.Err.toStdString();
+        EXPECT_EQ(R.Out, LocalFile + QStringLiteral(": up to date\n"));
+    }
+}
+
+TEST_F(WebVx, UpdateReportsMissingFilesRefusalsAndUsage)
+{
+    ASSERT_TRUE(Write(LocalFile, "mine"));
+    VxRun R = Vx({QStringLiteral("update"), QStringLiteral("http://127.0.0.1:%1/none").arg(Nginx->HttpPort), LocalFile});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_TRUE(R.Err.contains(QStringLiteral("not found"))) << R.Err.toStdString();
+    // No CA given: the certificate is not trusted.
+    R = Vx({QStringLiteral("update"), QStringLiteral("https://127.0.0.1:%1/file.bin").arg(Nginx->HttpsPort), LocalFile});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_TRUE(R.Err.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << R.Err.toStdString();
+    R = Vx({QStringLiteral("update"), FtpUrl(QStringLiteral("/pub/file.bin")).replace(QStringLiteral("secret"), QStringLiteral("bad")),
+            LocalFile});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(Read(LocalFile), QByteArray("mine"));
+
+    for (const QStringList& Bad : {QStringList{QStringLiteral("update")},
+                                   QStringList{QStringLiteral("update"), QStringLiteral("http://x/")},
+                                   QStringList{QStringLiteral("update"), QStringLiteral("gopher://x/y"), LocalFile},
+                                   QStringList{QStringLiteral("update"), QStringLiteral("http://x/"), LocalFile,
+                                               QStringLiteral("--bogus")}}) {
+        R = Vx(Bad);
+        EXPECT_EQ(R.Status, 64) << Bad.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(R.Err.isEmpty());
+    }
+}
+
+TEST_F(WebVx, LsListsFtpAndLocalTrees)
+{
+    VxRun R = Vx({QStringLiteral("ls"), FtpUrl(QStringLiteral("/pub")), QStringLiteral("-r")});
+    EXPECT_EQ(R.Status, 0) << R.Err.toStdString();
+    QStringList Lines = R.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    Lines.sort();
+    EXPECT_EQ(Lines, QStringList({"/pub/file.bin", "/pub/sub", "/pub/sub/deep.txt"}));
+
+    R = Vx({QStringLiteral("ls"), FtpUrl(QString()), QStringLiteral("--mask"), QStringLiteral("*.txt")});
+    EXPECT_EQ(R.Status, 0) << R.Err.toStdString();
+    EXPECT_EQ(R.Out, QStringLiteral("top.txt\n"));
+
+    const QString Dir = Root->filePath(QStringLiteral("ftp"));
+    R = Vx({QStringLiteral("ls"), Dir, QStringLiteral("-r"), QStringLiteral("--mask"), QStringLiteral("*.txt")});
+    EXPECT_EQ(R.Status, 0) << R.Err.toStdString();
+    EXPECT_EQ(R.Out, Dir + QStringLiteral("/top.txt\n"));
+
+    R = Vx({QStringLiteral("ls"), Dir + QStringLiteral("/none")});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_TRUE(R.Out.isEmpty());
+}
+
+TEST_F(WebVx, RunDrivesTheComponentsByProperty)
+{
+    VxRun R = Vx({QStringLiteral("run"), QStringLiteral("TVxWebUpdater"), QStringLiteral("Host=127.0.0.1"),
+                  QStringLiteral("Port=%1").arg(Nginx->HttpPort), QStringLiteral("RemoteFileName=/file.bin"),
+                  QStringLiteral("LocalFileName=") + LocalFile, QStringLiteral("--json")});
+    ASSERT_EQ(R.Status, 0) << R.Err.toStdString();
+    const QJsonObject J = QJsonDocument::fromJson(R.Out.toUtf8()).object();
+    EXPECT_EQ(J.value(QStringLiteral("Result")).toBool(), true);
+    EXPECT_EQ(J.value(QStringLiteral("Status")).toString(), QStringLiteral("isFinished"));
+    EXPECT_EQ(J.value(QStringLiteral("Action")).toString(), QStringLiteral("iaDisconnected"));
+    EXPECT_EQ(J.value(QStringLiteral("RemoteFileSize")).toInt(), 70000);
+    EXPECT_EQ(Read(LocalFile), Content);
+
+    R = Vx({QStringLiteral("run"), QStringLiteral("TVxRemoteFiles"), QStringLiteral("Service=isFTP"),
+            QStringLiteral("Host=127.0.0.1"), QStringLiteral("Port=%1").arg(Ftp->Port), QStringLiteral("User=user"),
+            QStringLiteral("Password=secret"), QStringLiteral("Directory=/pub"), QStringLiteral("--json")});
+    ASSERT_EQ(R.Status, 0) << R.Err.toStdString();
+    QStringList Lines;
+    for (const auto& V : QJsonDocument::fromJson(R.Out.toUtf8()).object().value(QStringLiteral("FileList")).toArray())
+        Lines << V.toString();
+    Lines.sort();
+    EXPECT_EQ(Lines, QStringList({"/pub/file.bin", "/pub/sub"}));
+
+    // A run that fails ends with status 1.
+    R = Vx({QStringLiteral("run"), QStringLiteral("TVxWebUpdater"), QStringLiteral("Host=127.0.0.1"),
+            QStringLiteral("Port=%1").arg(vxtest::FreeLocalPort()), QStringLiteral("RemoteFileName=/f"),
+            QStringLiteral("LocalFileName=") + LocalFile});
+    EXPECT_EQ(R.Status, 1);
+}
