@@ -266,6 +266,21 @@ TEST_F(WebProxy, DownloadsThroughTheProxyWithItsLogin)
     EXPECT_EQ(Read(LocalFile), Content);
 }
 
+TEST_F(WebProxy, WholeUrlThroughTheProxyWithItsLogin)
+{
+    class Fetcher : public TVxCustomWebComponent {
+    public:
+        using TVxCustomWebComponent::ReadHTTPGetResponseString;
+        void InternalExecute() override {}
+    } F;
+    F.Proxy()->Assign(U.Proxy());
+    const QString Url = QStringLiteral("http://user:secret@127.0.0.1:%1/private/secret.txt").arg(Nginx->HttpPort);
+    EXPECT_TRUE(F.ReadHTTPGetResponseString(Url).contains(QStringLiteral("407")));
+    F.Proxy()->SetUser(QStringLiteral("proxyuser"));
+    F.Proxy()->SetPassword(QStringLiteral("proxypass"));
+    EXPECT_EQ(F.ReadHTTPGetResponseString(Url), QStringLiteral("for members only"));
+}
+
 TEST_F(WebProxy, RefusedProxyLoginIsAMissingFile)
 {
     EXPECT_TRUE(U.Execute());
