@@ -164,15 +164,16 @@ TEST_F(WebServers, ResumeContinuesAPartialFile)
 TEST_F(WebServers, BasicAuthenticationWithRightAndWrongCredentials)
 {
     U.SetRemoteFileName(QStringLiteral("/private/secret.txt"));
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEAuthRequired);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEAuthRequired)) << U.LastError().toStdString();
     EXPECT_FALSE(QFile::exists(LocalFile));
 
     U.SetUser(QStringLiteral("user"));
     U.SetPassword(QStringLiteral("wrong"));
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().contains(QStringLiteral("\"user\""))) << U.LastError().toStdString();
 
     // The prompt gives the right password.
     vxtest::TRecordingHooks Hooks;
@@ -217,6 +218,26 @@ TEST_F(WebServers, WholeUrlsOverHttpAndHttps)
     EXPECT_TRUE(F.ReadHTTPGetResponseString(Http).contains(QStringLiteral("401")));  // the error page itself
     const QString WithUser = QStringLiteral("https://user:secret@127.0.0.1:%1/private/secret.txt").arg(Nginx->HttpsPort);
     EXPECT_EQ(F.ReadHTTPGetResponseString(WithUser), QStringLiteral("for members only"));
+}
+
+// apache2 (which refuses an "http/1.0" ALPN offer) and lighttpd serve the same file over
+// HTTPS as nginx does.
+TEST_F(WebServers, HttpsAgainstApacheAndLighttpd)
+{
+    for (const auto Server : {vxtest::THttpsPeer::Apache, vxtest::THttpsPeer::Lighttpd}) {
+        const char* Name = Server == vxtest::THttpsPeer::Apache ? "apache2" : "lighttpd";
+        vxtest::THttpsPeer Peer;
+        ASSERT_TRUE(Peer.Start(Server, Root->path())) << Peer.Error.toStdString();
+        QFile::remove(LocalFile);
+        UseHttps();
+        U.SetPort(Peer.HttpsPort);
+        ASSERT_TRUE(VxInetAddTrustedCertificates(Peer.CaFile));
+        EXPECT_TRUE(U.Execute()) << Name << ": " << U.LastError().toStdString();
+        EXPECT_EQ(U.Status(), isFinished) << Name;
+        EXPECT_EQ(Read(LocalFile), Content) << Name;
+        EXPECT_EQ(QFileInfo(LocalFile).lastModified().toUTC(), FileTime) << Name;
+        VxInetClearTrustedCertificates();
+    }
 }
 
 namespace {
@@ -281,15 +302,15 @@ TEST_F(WebProxy, WholeUrlThroughTheProxyWithItsLogin)
     EXPECT_EQ(F.ReadHTTPGetResponseString(Url), QStringLiteral("for members only"));
 }
 
-TEST_F(WebProxy, RefusedProxyLoginIsAMissingFile)
+TEST_F(WebProxy, RefusedProxyLoginFails)
 {
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEProxyAuth)) << U.LastError().toStdString();
     UseHttps();
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEProxyAuth)) << U.LastError().toStdString();
     EXPECT_FALSE(QFile::exists(LocalFile));
 }
 
