@@ -240,6 +240,37 @@ TEST_F(WebServers, HttpsAgainstApacheAndLighttpd)
     }
 }
 
+// A proxy named in the environment with its login (http_proxy=http://user:password@host:port),
+// here squid asking for basic authentication, gets that login.
+TEST_F(WebServers, ProxyLoginFromTheEnvironment)
+{
+    vxtest::TSquidPeer Squid;
+    ASSERT_TRUE(Squid.Start()) << Squid.Error.toStdString();
+    const QByteArray Saved = qgetenv("http_proxy");
+    for (const char* Login : {"proxyuser:proxypass@", ""}) {
+        qputenv("http_proxy", QByteArray("http://") + Login + "127.0.0.1:" + QByteArray::number(Squid.Port));
+        TVxWebUpdater Fresh;  // reads the environment anew
+        Fresh.SetHost(U.Host());
+        Fresh.SetPort(U.Port());
+        Fresh.SetRemoteFileName(U.RemoteFileName());
+        Fresh.SetLocalFileName(LocalFile);
+        Fresh.SetLoginPrompt(false);
+        QFile::remove(LocalFile);
+        if (*Login) {
+            EXPECT_TRUE(Fresh.Execute()) << Fresh.LastError().toStdString();
+            EXPECT_EQ(Read(LocalFile), Content);
+            EXPECT_EQ(Fresh.Proxy()->Password(), QString());  // not published in Proxy
+        } else {
+            EXPECT_FALSE(Fresh.Execute());
+            EXPECT_TRUE(Fresh.LastError().startsWith(strVxInEProxyAuth)) << Fresh.LastError().toStdString();
+        }
+    }
+    if (Saved.isEmpty())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", Saved);
+}
+
 namespace {
 
 class WebProxy : public WebServers {
