@@ -164,15 +164,16 @@ TEST_F(WebServers, ResumeContinuesAPartialFile)
 TEST_F(WebServers, BasicAuthenticationWithRightAndWrongCredentials)
 {
     U.SetRemoteFileName(QStringLiteral("/private/secret.txt"));
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEAuthRequired);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEAuthRequired)) << U.LastError().toStdString();
     EXPECT_FALSE(QFile::exists(LocalFile));
 
     U.SetUser(QStringLiteral("user"));
     U.SetPassword(QStringLiteral("wrong"));
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().contains(QStringLiteral("\"user\""))) << U.LastError().toStdString();
 
     // The prompt gives the right password.
     vxtest::TRecordingHooks Hooks;
@@ -217,6 +218,57 @@ TEST_F(WebServers, WholeUrlsOverHttpAndHttps)
     EXPECT_TRUE(F.ReadHTTPGetResponseString(Http).contains(QStringLiteral("401")));  // the error page itself
     const QString WithUser = QStringLiteral("https://user:secret@127.0.0.1:%1/private/secret.txt").arg(Nginx->HttpsPort);
     EXPECT_EQ(F.ReadHTTPGetResponseString(WithUser), QStringLiteral("for members only"));
+}
+
+// apache2 (which refuses an "http/1.0" ALPN offer) and lighttpd serve the same file over
+// HTTPS as nginx does.
+TEST_F(WebServers, HttpsAgainstApacheAndLighttpd)
+{
+    for (const auto Server : {vxtest::THttpsPeer::Apache, vxtest::THttpsPeer::Lighttpd}) {
+        const char* Name = Server == vxtest::THttpsPeer::Apache ? "apache2" : "lighttpd";
+        vxtest::THttpsPeer Peer;
+        ASSERT_TRUE(Peer.Start(Server, Root->path())) << Peer.Error.toStdString();
+        QFile::remove(LocalFile);
+        UseHttps();
+        U.SetPort(Peer.HttpsPort);
+        ASSERT_TRUE(VxInetAddTrustedCertificates(Peer.CaFile));
+        EXPECT_TRUE(U.Execute()) << Name << ": " << U.LastError().toStdString();
+        EXPECT_EQ(U.Status(), isFinished) << Name;
+        EXPECT_EQ(Read(LocalFile), Content) << Name;
+        EXPECT_EQ(QFileInfo(LocalFile).lastModified().toUTC(), FileTime) << Name;
+        VxInetClearTrustedCertificates();
+    }
+}
+
+// A proxy named in the environment with its login (http_proxy=http://user:password@host:port),
+// here squid asking for basic authentication, gets that login.
+TEST_F(WebServers, ProxyLoginFromTheEnvironment)
+{
+    vxtest::TSquidPeer Squid;
+    ASSERT_TRUE(Squid.Start()) << Squid.Error.toStdString();
+    const QByteArray Saved = qgetenv("http_proxy");
+    for (const char* Login : {"proxyuser:proxypass@", ""}) {
+        qputenv("http_proxy", QByteArray("http://") + Login + "127.0.0.1:" + QByteArray::number(Squid.Port));
+        TVxWebUpdater Fresh;  // reads the environment anew
+        Fresh.SetHost(U.Host());
+        Fresh.SetPort(U.Port());
+        Fresh.SetRemoteFileName(U.RemoteFileName());
+        Fresh.SetLocalFileName(LocalFile);
+        Fresh.SetLoginPrompt(false);
+        QFile::remove(LocalFile);
+        if (*Login) {
+            EXPECT_TRUE(Fresh.Execute()) << Fresh.LastError().toStdString();
+            EXPECT_EQ(Read(LocalFile), Content);
+            EXPECT_EQ(Fresh.Proxy()->Password(), QString());  // not published in Proxy
+        } else {
+            EXPECT_FALSE(Fresh.Execute());
+            EXPECT_TRUE(Fresh.LastError().startsWith(strVxInEProxyAuth)) << Fresh.LastError().toStdString();
+        }
+    }
+    if (Saved.isEmpty())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", Saved);
 }
 
 namespace {
@@ -281,15 +333,15 @@ TEST_F(WebProxy, WholeUrlThroughTheProxyWithItsLogin)
     EXPECT_EQ(F.ReadHTTPGetResponseString(Url), QStringLiteral("for members only"));
 }
 
-TEST_F(WebProxy, RefusedProxyLoginIsAMissingFile)
+TEST_F(WebProxy, RefusedProxyLoginFails)
 {
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEProxyAuth)) << U.LastError().toStdString();
     UseHttps();
-    EXPECT_TRUE(U.Execute());
-    EXPECT_EQ(U.Status(), isNotFound);
-    EXPECT_EQ(U.LastError(), strVxInEProxyAuth);
+    EXPECT_FALSE(U.Execute());
+    EXPECT_EQ(U.Status(), isFailed);
+    EXPECT_TRUE(U.LastError().startsWith(strVxInEProxyAuth)) << U.LastError().toStdString();
     EXPECT_FALSE(QFile::exists(LocalFile));
 }
 
