@@ -21,7 +21,7 @@ Options ReadConnectionOptions(const vx::OptionReader& R)
     O.ProxyUser = R.Value("--proxy-user");
     O.ProxyPassword = R.Value("--proxy-password");
     O.CaFile = R.Value("--cacert");
-    O.TimeoutMs = R.TimeoutMs(0);
+    O.TimeoutMs = R.TimeoutMs(DefaultTimeoutSeconds);
     if (R.Has("--proxy")) {
         O.Proxy = vx::ParseHostPort(R.Value("--proxy"), 0, QStringLiteral("--proxy"));
         O.UseProxy = true;
@@ -128,8 +128,19 @@ bool RunUpdater(TVxCustomWebUpdater* C, const Options& O)
 
 QString Shown(const QString& Target)
 {
-    const QUrl Url(Target);
-    return Url.isValid() && !Url.password().isEmpty() ? Url.toDisplayString(QUrl::RemovePassword) : Target;
+    // By the text alone, so that a URL that does not parse keeps its password to itself
+    // as well: "scheme://user:password@host..." loses ":password".
+    const qsizetype Start = Target.indexOf(QLatin1String("://"));
+    if (Start < 0)
+        return Target;
+    const qsizetype AuthorityEnd = Target.indexOf(QLatin1Char('/'), Start + 3);
+    const QString Authority = Target.mid(Start + 3, AuthorityEnd < 0 ? -1 : AuthorityEnd - Start - 3);
+    const qsizetype At = Authority.lastIndexOf(QLatin1Char('@'));
+    const qsizetype Colon = At < 0 ? -1 : Authority.left(At).indexOf(QLatin1Char(':'));
+    if (Colon < 0)
+        return Target;
+    return Target.left(Start + 3) + Authority.left(Colon) + Authority.mid(At) +
+           (AuthorityEnd < 0 ? QString() : Target.mid(AuthorityEnd));
 }
 
 QString Reason(const TVxCustomWebComponent* C)
