@@ -3,7 +3,8 @@
 #include "VxConsole.h"
 #include "VxOptionReader.h"
 
-#include <QFileInfo>
+#include <vedidoredo/platform/VxException.h>
+
 #include <QUrl>
 
 namespace vxweb {
@@ -20,7 +21,7 @@ Options ReadConnectionOptions(const vx::OptionReader& R)
     O.ProxyUser = R.Value("--proxy-user");
     O.ProxyPassword = R.Value("--proxy-password");
     O.CaFile = R.Value("--cacert");
-    O.TimeoutMs = R.TimeoutMs(0);
+    O.TimeoutMs = R.TimeoutMs(DefaultTimeoutSeconds);
     if (R.Has("--proxy")) {
         O.Proxy = vx::ParseHostPort(R.Value("--proxy"), 0, QStringLiteral("--proxy"));
         O.UseProxy = true;
@@ -78,56 +79,24 @@ Options Parse(const QStringList& Args, const QStringList& Extras, std::vector<vx
     return O;
 }
 
-QString Configure(TVxCustomWebComponent* C, const Options& O, QString& Error)
+bool Configure(TVxCustomWebComponent* C, const Options& O, QString& Error)
 {
     if (!ConfigureConnection(C, O, Error))
-        return {};
-
-    const QUrl Url(O.Target, QUrl::StrictMode);
-    const QString Scheme = Url.isValid() ? Url.scheme().toLower() : QString();
-    QString Remote;
-    if (Scheme == QLatin1String("http") || Scheme == QLatin1String("https") || Scheme == QLatin1String("ftp")) {
-        if (Url.host().isEmpty()) {
-            Error = QStringLiteral("no host in %1").arg(Shown(O.Target));
-            return {};
-        }
-        C->SetService(Scheme == QLatin1String("http") ? isHTTP : Scheme == QLatin1String("https") ? isHTTPS : isFTP);
-        C->SetHost(Url.host());
-        if (Url.port() > 0)
-            C->SetPort(Url.port());
-        C->SetUser(Url.userName(QUrl::FullyDecoded));
-        C->SetPassword(Url.password(QUrl::FullyDecoded));
-        if (Scheme == QLatin1String("ftp")) {
-            // As RFC 1738 has it: the path after the host is relative to the login
-            // directory, and a second slash (or "%2F") makes it absolute; no path at
-            // all is the login directory itself.
-            Remote = Url.path(QUrl::FullyDecoded);
-            if (Remote.startsWith(QLatin1Char('/')))
-                Remote.remove(0, 1);
-            if (Remote.isEmpty())
-                Remote = QStringLiteral(".");
-        } else {
-            Remote = Url.path(QUrl::FullyEncoded);
-            if (Url.hasQuery())
-                Remote += QLatin1Char('?') + Url.query(QUrl::FullyEncoded);
-        }
-        if (Remote.isEmpty())
-            Remote = QStringLiteral("/");
-    } else if (Scheme == QLatin1String("file")) {
-        C->SetService(isNetwork);
-        Remote = Url.toLocalFile();
-    } else if (Scheme.size() > 1) {
-        Error = QStringLiteral("%1: only http, https, ftp and file paths are supported").arg(Shown(O.Target));
-        return {};
-    } else {
-        C->SetService(isNetwork);
-        Remote = O.Target;
+        return false;
+    // A scheme of one letter is a drive letter: the target is a path then, as it is
+    // without any scheme.
+    const QUrl Url(O.Target);
+    try {
+        C->SetUrl(Url.scheme().size() > 1 ? Url : QUrl::fromLocalFile(O.Target));
+    } catch (const EVxError& E) {
+        Error = E.Message();
+        return false;
     }
     if (!O.User.isEmpty())
         C->SetUser(O.User);
     if (!O.Password.isEmpty())
         C->SetPassword(O.Password);
-    return Remote;
+    return true;
 }
 
 void ShowProgress(TVxCustomWebComponent* C, const QString& Title)
@@ -139,10 +108,8 @@ void ShowProgress(TVxCustomWebComponent* C, const QString& Title)
 void SetUpUpdater(TVxCustomWebUpdater* C, const Options& O, const QString& Title)
 {
     QString Error;
-    const QString Remote = Configure(C, O, Error);
-    if (Remote.isEmpty())
+    if (!Configure(C, O, Error))
         throw vx::UsageError{Error};
-    C->SetRemoteFileName(Remote);
     ShowProgress(C, Title);
 }
 
@@ -161,8 +128,19 @@ bool RunUpdater(TVxCustomWebUpdater* C, const Options& O)
 
 QString Shown(const QString& Target)
 {
-    const QUrl Url(Target);
-    return Url.isValid() && !Url.password().isEmpty() ? Url.toDisplayString(QUrl::RemovePassword) : Target;
+    // By the text alone, so that a URL that does not parse keeps its password to itself
+    // as well: "scheme://user:password@host..." loses ":password".
+    const qsizetype Start = Target.indexOf(QLatin1String("://"));
+    if (Start < 0)
+        return Target;
+    const qsizetype AuthorityEnd = Target.indexOf(QLatin1Char('/'), Start + 3);
+    const QString Authority = Target.mid(Start + 3, AuthorityEnd < 0 ? -1 : AuthorityEnd - Start - 3);
+    const qsizetype At = Authority.lastIndexOf(QLatin1Char('@'));
+    const qsizetype Colon = At < 0 ? -1 : Authority.left(At).indexOf(QLatin1Char(':'));
+    if (Colon < 0)
+        return Target;
+    return Target.left(Start + 3) + Authority.left(Colon) + Authority.mid(At) +
+           (AuthorityEnd < 0 ? QString() : Target.mid(AuthorityEnd));
 }
 
 QString Reason(const TVxCustomWebComponent* C)
