@@ -235,3 +235,69 @@ TEST(WebComponent, WindowsStyleMasks)
     // A long name against a mask of many stars ends quickly.
     EXPECT_FALSE(VxMatchesMask(QString(5000, QLatin1Char('a')), QStringLiteral("*a*a*a*a*a*a*a*b")));
 }
+
+// One updater takes each URL in turn, so every row also shows that nothing of the row
+// before stays (a port, a login). Url() gives the URL back in its canonical form.
+TEST(WebComponent, UrlSetsAndReadsTheConnectionSettings)
+{
+    struct Row {
+        const char* Given;
+        TVxIService Service;
+        const char* Host;
+        int Port;
+        const char* User;
+        const char* Password;
+        const char* Remote;
+        const char* Back;  // nullptr: as given
+    };
+    const Row Rows[] = {
+        {"http://example.org:8080/a%20b/c.cgi?x=1&y=%C3%A4", isHTTP, "example.org", 8080, "", "",
+         "/a%20b/c.cgi?x=1&y=%C3%A4", nullptr},
+        {"http://example.org/a b/\xC3\xA4?q=x y", isHTTP, "example.org", 80, "", "", "/a%20b/%C3%A4?q=x%20y",
+         "http://example.org/a%20b/%C3%A4?q=x%20y"},
+        {"https://example.org", isHTTPS, "example.org", 443, "", "", "/", "https://example.org/"},
+        {"ftp://user:p%40ss@ftp.example.org/pub/file.zip", isFTP, "ftp.example.org", 21, "user", "p@ss",
+         "pub/file.zip", nullptr},
+        {"ftp://ftp.example.org/%2Fsrv/pub", isFTP, "ftp.example.org", 21, "", "", "/srv/pub", nullptr},
+        {"ftp://ftp.example.org//srv/pub", isFTP, "ftp.example.org", 21, "", "", "/srv/pub",
+         "ftp://ftp.example.org/%2Fsrv/pub"},
+        {"ftp://ftp.example.org:2121", isFTP, "ftp.example.org", 2121, "", "", ".", "ftp://ftp.example.org:2121/"},
+        {"http://[::1]:8080/x", isHTTP, "::1", 8080, "", "", "/x", nullptr},
+        {"ftp://[2001:db8::1]/a", isFTP, "2001:db8::1", 21, "", "", "a", nullptr},
+        {"file:///tmp/dir/a%20b.txt", isNetwork, "2001:db8::1", 21, "", "", "/tmp/dir/a b.txt", nullptr},
+        {"file:rel/a%20b", isNetwork, "2001:db8::1", 21, "", "", "rel/a b", nullptr},
+        {"file://server/share/f.txt", isNetwork, "2001:db8::1", 21, "", "", "//server/share/f.txt", nullptr},
+    };
+    TVxWebUpdater U;
+    for (const Row& R : Rows) {
+        SCOPED_TRACE(R.Given);
+        U.SetUrl(QUrl(QString::fromUtf8(R.Given)));
+        EXPECT_EQ(U.Service(), R.Service);
+        EXPECT_EQ(U.Host(), QLatin1String(R.Host));
+        EXPECT_EQ(U.Port(), R.Port);
+        EXPECT_EQ(U.User(), QLatin1String(R.User));
+        EXPECT_EQ(U.Password(), QLatin1String(R.Password));
+        EXPECT_EQ(U.RemoteFileName(), QString::fromUtf8(R.Remote));
+        EXPECT_EQ(U.Url().toString(QUrl::FullyEncoded), QLatin1String(R.Back ? R.Back : R.Given));
+    }
+
+    // The lister's path is its Directory.
+    TVxRemoteFiles L;
+    L.SetUrl(QUrl(QStringLiteral("ftp://ftp.example.org/pub/")));
+    EXPECT_EQ(L.Directory(), QStringLiteral("pub/"));
+    EXPECT_EQ(L.Url(), QUrl(QStringLiteral("ftp://ftp.example.org/pub/")));
+
+    // What no service reads is refused with a reason, and the settings stay as they were.
+    for (const char* Bad : {"gopher://example.org/x", "mailto:someone@example.org", "http:///no-host", "relative/path",
+                            "", "file:"}) {
+        SCOPED_TRACE(Bad);
+        try {
+            U.SetUrl(QUrl(QLatin1String(Bad)));
+            ADD_FAILURE() << "no exception";
+        } catch (const EVxError& E) {
+            EXPECT_FALSE(E.Message().isEmpty());
+        }
+        EXPECT_EQ(U.Service(), isNetwork);
+        EXPECT_EQ(U.RemoteFileName(), QStringLiteral("//server/share/f.txt"));
+    }
+}
